@@ -22,10 +22,11 @@ protected:
                     {[response](const SentRequest&) { return response; }});
     }
 
-    Settings settings{
-        {"LMCHZ:enable", "true"},   {"LMCHZ:token", "key"},         {"LMCHZ:url", "http://m/p"},
-        {"LMCHZ:user", "user"},     {"LMCHZ:password", "password"}, {"LMCHZ:timeout", "2"},
-        {"LMCHZ 2:enable", "true"}, {"LMCHZ 2:token", "key-2"},     {"LMCHZ 2:url", "http://m2"}};
+    Settings settings{{"LMCHZ:enable", "true"},       {"LMCHZ:token", "key"},
+                      {"LMCHZ:url", "http://m/p"},    {"LMCHZ:user", "user"},
+                      {"LMCHZ:password", "password"}, {"LMCHZ:timeout", "2"},
+                      {"LMCHZ 2:enable", "true"},     {"LMCHZ 2:token", "key-2"},
+                      {"LMCHZ 2:url", "http://m2"},   {"LMCHZ 3:token", "off"}};
     ScriptedClient http;
     LogWatch log;
     NoticeWatch notices;
@@ -125,11 +126,16 @@ TEST_F(LocalModule, IsAskedForTheIdentityOfCodesByItsTokenAndUser)
     EXPECT_EQ(sent[1].headers.value("Authorization"), "Basic dXNlcjpwYXNzd29yZA==");
     EXPECT_EQ(sent[1].timeout, std::chrono::seconds(2));
 
+    EXPECT_EQ(client.getStatus("off"), int(LmchzStatus::Unknown)) << "a section that is not enabled";
     EXPECT_EQ(client.getStatus("another"), int(LmchzStatus::Unknown));
     EXPECT_EQ(log.take().last(), "error Токен для проверки товара в ЛМЧЗ не найден");
     EXPECT_TRUE(http.take().empty());
     client.getStatus("key-2");
     EXPECT_EQ(http.take().at(0).url, QUrl("http://m2/api/v2/status"));
+    client.toggleGreyListByToken("another", false);
+    EXPECT_EQ(http.take().at(0).body, R"({"enableGreyList":false,"token":"another"})");
+    EXPECT_EQ(log.take().last(), "error Ошибка настройки серого списка GTIN");
+    EXPECT_EQ(notices.take(), QStringList("Lmchz|lmchzGreyListError|Ошибка настройки серого списка GTIN"));
 }
 
 TEST_F(LocalModule, SaysOfTheRequestedCodesWhatItLastSaid)
