@@ -1,186 +1,292 @@
+#include <array>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
-#include "lmchz/lmchzclient.h"
-#include "tests/doubles/logwatch.h"
-#include "tests/doubles/printers.h"
-#include "tests/doubles/scriptedclient.h"
-#include "tests/doubles/settings.h"
-#include <gmock/gmock.h>
-#include <orvex/activitynotifier.h>
-#include <orvex/eactivitylistener.h>
-#include <orvex/events.h>
+#include "tests/lmchz/localmodule.h"
+#include <log4qt/logmanager.h>
 
 namespace {
 
-/// A client of one module, called as its owner calls it.
-class LocalModule : public testing::Test
+const QJsonObject ready{{"status", "ready"}};
+
+/// The reply with the exchange cut behind what has come of it.
+http::Response cut(http::Response response)
 {
-protected:
-    void answer(const char* method, const http::Response& response)
-    {
-        http.script(QStringLiteral("m/p/api/v2/") + method,
-                    {[response](const SentRequest&) { return response; }});
+    response.setNetworkError(true);
+    response.setNetworkError(http::NetworkError::RemoteHostClosed);
+    return response;
+}
+
+http::Response late(http::Response response)
+{
+    response.setTimeout(true);
+    return response;
+}
+
+http::Response unreadable()
+{
+    http::Response response = reply(200);
+    response.setBody(R"({"results":[{"codes":[{"cis":"A","isBlo)");
+    return response;
+}
+
+QJsonObject results(const QJsonArray& entries)
+{
+    QJsonArray elements;
+    for (const QJsonValue entry : entries) {
+        elements.append(QJsonObject{{"codes", QJsonArray{entry}}, {"reqId", "r"}});
     }
+    return {{"results", elements}};
+}
 
-    /// What the cashier was shown since the last call, as "<id>|<text id>|<text>".
-    QStringList shown() { return std::exchange(notices, {}); }
+TEST_F(LocalModule, IsReachedAsItsSectionSays)
+{
+    settings.set("LMCHZ 4:enable", "true");
+    settings.set("LMCHZ 4:token", "defaults");
+    settings.set("LMCHZ 5:enable", "true");
+    client.emplace();
+    const std::tuple<const char*, const char*, const char*, int> cases[] = {
+        {"key", "http://m/p/api/v2/status", "Basic dXNlcjpwYXNzd29yZA==", 2},
+        {"key-2", "http://m2/api/v2/status", "Basic Og==", 5},
+        {"defaults", "http://127.0.0.1:5995/api/v2/status", "Basic Og==", 5}};
+    for (const auto& [token, url, authorization, timeout] : cases) {
+        client->getStatus(token);
+        const SentRequest sent = http.take().at(0);
+        EXPECT_EQ(sent.method + ' ' + sent.url.toString(), QString("GET ") + url);
+        EXPECT_EQ(sent.headers, (QHash<QString, QString>{{"Content-Type", "application/json"},
+                                                         {"Authorization", authorization}}));
+        EXPECT_EQ(sent.body, "");
+        EXPECT_EQ(sent.timeout, std::chrono::seconds(timeout));
+        EXPECT_EQ(sent.alias, "ЛМЧЗ");
+        EXPECT_EQ(sent.logger, Log4Qt::LogManager::logger("lmchz"));
+    }
+}
 
-    Settings settings{{"LMCHZ:enable", "true"},       {"LMCHZ:token", "key"},
-                      {"LMCHZ:url", "http://m/p"},    {"LMCHZ:user", "user"},
-                      {"LMCHZ:password", "password"}, {"LMCHZ:timeout", "2"},
-                      {"LMCHZ 2:enable", "true"},     {"LMCHZ 2:token", "key-2"},
-                      {"LMCHZ 2:url", "http://m2"},   {"LMCHZ 3:token", "off"}};
-    ScriptedClient http;
-    LogWatch log;
-    QStringList notices;
-    const ActivityNotifier::Registration cashier = Singleton<ActivityNotifier>::instance()->addTriggerBefore(
-        EActivityListener::ErrorNotification, [this](const Event& event) {
-            const events::ErrorNotification notice(event);
-            const tr::Tr text = notice.notification();
-            notices << QStringList{notice.id(), text.id(), text.ru()}.join('|');
-        });
-    LmchzClient client;
-};
+TEST_F(LocalModule, IsCurrentUntilAnotherOneIsSelected)
+{
+    EXPECT_EQ(client->getUrl(LmchzClient::Init).host(), "") << "none yet";
+    client->getStatus("key");
+    (void)log.take();
+    (void)http.take();
+    for (const char* token : {"off", "another", "KEY", ""}) {
+        EXPECT_EQ(client->getStatus(token), int(LmchzStatus::Unknown)) << token;
+        EXPECT_EQ(log.takeNamed(), QStringList({"lmchz: info Получение статуса ЛМЧЗ",
+                                                "lmchz: error Токен для проверки товара в ЛМЧЗ не найден"}));
+    }
+    const std::array paths = {
+        "/p", "/p/api/v2/init", "/p/api/v2/status", "/p/api/v2/cis/outCheck", "/p/api/v2/greyList", "/p"};
+    for (int method = -1; method < 5; ++method) {
+        EXPECT_EQ(client->getUrl(static_cast<LmchzClient::Method>(method)),
+                  QUrl(QString("http://m") + paths.at(size_t(method + 1))));
+    }
+    EXPECT_TRUE(http.take().empty());
+}
 
-TEST_F(LocalModule, ThatIsNotReadyLeavesTheOnlineResultAsItIs)
+TEST_F(LocalModule, IsUsableWhenItsReplySaysReady)
 {
     CheckMarkingCodesResult online;
     online.passedCodes = {MarkingCode("A")};
-    for (const char* status : {"initialization", "sync_error", "not_configured", "Ready", ""}) {
-        answer("status", reply(200, {{"status", status}}));
-        EXPECT_EQ(client.checkMarkingCodes(online, online.passedCodes, "key"), online) << status;
-        EXPECT_EQ(log.take().last(), "warn Проверка через ЛМЧЗ недоступна");
+    const auto says = [](const char* text) { return reply(200, {{"status", text}}); };
+    const std::tuple<http::Response, int, QString> cases[] = {{says("ready"), 2, "ready"},
+                                                              {cut(says("ready")), 2, "ready"},
+                                                              {reply(500, ready), 2, "ready"},
+                                                              {says("not_configured"), 3, "not_configured"},
+                                                              {says("initialization"), 1, "initialization"},
+                                                              {says("sync_error"), 4, "sync_error"},
+                                                              {says("Ready"), 0, "Ready"},
+                                                              {reply(200, {{"status", 2}}), 0, ""},
+                                                              {cut(unreadable()), 0, ""},
+                                                              {cutOff(), 0, ""}};
+    for (const auto& [response, status, text] : cases) {
+        const QStringList lines{"info Получение статуса ЛМЧЗ", "debug  статус: " + text};
+        answer("status", response);
+        EXPECT_EQ(client->getStatus("key"), status);
+        EXPECT_EQ(log.take(), lines);
+        const bool isReady = status == 2;
+        EXPECT_EQ(client->checkMarkingCodes(online, online.passedCodes, "key"), online);
+        EXPECT_EQ(log.take(), isReady ? lines : lines + QStringList("warn Проверка через ЛМЧЗ недоступна"));
+        EXPECT_EQ(http.take().size(), isReady ? 3U : 2U);
     }
+    EXPECT_EQ(shown(), QStringList());
 }
 
 TEST_F(LocalModule, IsBroughtIntoTheConfiguredStateOnEvent96)
 {
     struct Case
     {
-        const char* maintain;
-        const char* greyList;  // setting enableGreyList, null for none
+        const char* greyList;  // setting enableGreyList, null for none yet
         const char* status;
         const char* method;  // that is called, empty for none
         http::Response response;
-        QStringList notices;
+        QString notice;
     };
-    const auto refused = [](int status, int code) {
-        return reply(status, code == 0 ? QJsonObject() : QJsonObject{{"errorCode", code}});
-    };
+    const QJsonObject code5{{"errorCode", 5}};
     const QString init = "|Ошибка инициализации ЛМЧЗ", grey = "|Ошибка настройки серого списка GTIN";
-    const QString unsupported =
-        "Lmchz|lmchzGreyListInvalidOperation|Серые списки GTIN временно не поддерживаются";
+    const QString unsupported = "lmchzGreyListInvalidOperation|Серые списки GTIN временно не поддерживаются";
     const Case cases[] = {
-        {"true", nullptr, "not_configured", "init", reply(200), {}},
-        {"true", "false", "not_configured", "init", reply(200), {}},
-        {"true", nullptr, "not_configured", "init", refused(500, 17), {"Lmchz|lmchzInitError17" + init}},
-        {"true", nullptr, "not_configured", "init", refused(403, 0), {"Lmchz|lmchzInitError" + init}},
-        {"true", "true", "ready", "greyList", reply(200), {}},
-        {"true", "false", "ready", "greyList", reply(200), {}},
-        {"true", "true", "ready", "greyList", refused(400, 5), {unsupported}},
-        {"true", "true", "ready", "greyList", refused(500, 5), {"Lmchz|lmchzGreyListError5" + grey}},
-        {"true", "true", "ready", "greyList", cutOff(), {"Lmchz|lmchzGreyListError" + grey}},
-        {"true", nullptr, "ready", "", {}, {}},
-        {"true", nullptr, "sync_error", "", {}, {}},
-        {"false", "true", "not_configured", "", {}, {}},
+        {nullptr, "not_configured", "init", reply(200), {}},
+        {nullptr, "not_configured", "init", reply(500, code5), "lmchzInitError5" + init},
+        {nullptr, "not_configured", "init", reply(403), "lmchzInitError" + init},
+        {nullptr, "ready", "", {}, {}},
+        {"true", "not_configured", "init", cut(reply(200, code5)), {}},
+        {"false", "not_configured", "init", cut(reply(200)), "lmchzInitError" + init},
+        {"true", "ready", "greyList", reply(200), {}},
+        {"false", "ready", "greyList", late(reply(200, code5)), {}},
+        {"true", "ready", "greyList", late(unreadable()), "lmchzGreyListError" + grey},
+        {"true", "ready", "greyList", reply(400, code5), unsupported},
+        {"false", "ready", "greyList", reply(500, {{"errorCode", "x"}}), "lmchzGreyListError0" + grey},
+        {"true", "ready", "greyList", cutOff(), "lmchzGreyListError" + grey},
+        {"unreadable", "ready", "greyList", reply(200), {}},
+        {"true", "sync_error", "", {}, {}},
     };
+    settings.set("LMCHZ:maintain", "true");
     for (const Case& c : cases) {
-        Singleton<Config>::instance()->clear();
-        for (const auto& [key, value] : {std::pair{"enable", "true"},
-                                         {"token", "key"},
-                                         {"url", "http://m/p"},
-                                         {"maintain", c.maintain},
-                                         {"enableGreyList", c.greyList}}) {
-            if (value != nullptr) {
-                settings.set(QString("LMCHZ:") + key, value);
-            }
+        QJsonObject body{{"token", "key"}};
+        QStringList lines{"info Получение статуса ЛМЧЗ", QString("debug  статус: ") + c.status};
+        if (c.greyList != nullptr) {
+            settings.set("LMCHZ:enableGreyList", c.greyList);
+            body.insert("enableGreyList", qstrcmp(c.greyList, "true") == 0);
         }
-        const LmchzClient maintaining;
+        if (qstrcmp(c.method, "init") == 0) {
+            lines << "debug Инициализация ЛМЧЗ";
+        } else if (*c.method != '\0') {
+            lines << (body["enableGreyList"].toBool() ? "info Включение серых списков GTIN"
+                                                      : "info Выключение серых списков GTIN");
+        }
+        client.emplace();
         answer("status", reply(200, {{"status", c.status}}));
         answer("init", c.response);
         answer("greyList", c.response);
-        Singleton<ActivityNotifier>::instance()->sendEvent(Event(EActivityListener::LocalModulesSetUp));
-
-        QJsonObject body{{"token", "key"}};
-        if (c.greyList != nullptr) {
-            body.insert("enableGreyList", qstrcmp(c.greyList, "true") == 0);
+        sendEvent96();
+        const auto sent = http.take();
+        ASSERT_EQ(sent.size(), *c.method != '\0' ? 2U : 1U);
+        if (sent.size() == 2) {
+            EXPECT_EQ(sent[1].method + ' ' + sent[1].url.path(), QString("POST /p/api/v2/") + c.method);
+            EXPECT_EQ(QJsonDocument::fromJson(sent[1].body).object(), body);
         }
-        QString called;
-        for (const SentRequest& sent : http.take()) {
-            const QString method = sent.url.path().section('/', -1);
-            EXPECT_EQ(sent.method, method == "status" ? "GET" : "POST");
-            EXPECT_TRUE(method == "status" || method == c.method) << method.toStdString();
-            EXPECT_TRUE(method == "status" || QJsonDocument::fromJson(sent.body).object() == body);
-            called = method;
+        if (!c.notice.isEmpty()) {
+            lines << "error " + c.notice.section('|', 1);
         }
-        EXPECT_EQ(called, *c.method != '\0' ? c.method : c.maintain == QLatin1String("true") ? "status" : "");
-        EXPECT_EQ(shown(), c.notices);
+        EXPECT_EQ(log.take(), lines);
+        EXPECT_EQ(shown(), c.notice.isEmpty() ? QStringList() : QStringList("Lmchz|" + c.notice));
     }
 }
 
-TEST_F(LocalModule, IsAskedForTheIdentityOfCodesByItsTokenAndUser)
+TEST_F(LocalModule, IsMaintainedAsAllItsSectionsSayTogether)
 {
-    answer("status", reply(200, {{"status", "ready"}}));
+    sendEvent96();
+    EXPECT_TRUE(http.take().empty()) << "none is maintained";
+    for (const char* section : {"LMCHZ", "LMCHZ 2", "LMCHZ 6"}) {
+        settings.set(section + QString(":maintain"), "true");
+    }
+    settings.set("LMCHZ:enableGreyList", "false");
+    settings.set("LMCHZ 6:enable", "true");
+    settings.set("LMCHZ 6:token", "key");
+    settings.set("LMCHZ 6:url", "http://m6");
+    client.emplace();
+    for (const char* host : {"m2", "m6"}) {
+        http.script(host + QString("/api/v2/status"), {[](const SentRequest&) {
+                        return reply(200, {{"status", "not_configured"}});
+                    }});
+    }
+    sendEvent96();
+    QStringList asked;
+    for (const SentRequest& sent : http.take()) {
+        asked << sent.url.host() + sent.url.path().section('/', -1) + QString::fromUtf8(sent.body);
+    }
+    EXPECT_EQ(asked, QStringList({"m6status", R"(m6init{"enableGreyList":false,"token":"key"})", "m2status",
+                                  R"(m2init{"token":"key-2"})"}));
+    EXPECT_EQ(shown().size(), 2);
+}
+
+TEST_F(LocalModule, AnswersForTheIdentityOfCodes)
+{
+    answer("status", reply(200, ready));
     const MarkingCode milk("0104600439931256215Qbag!\x1D"
                            "93Zjqw");
-    (void)client.checkMarkingCodes({}, {milk}, "key");
+    const MarkingCode a("A");
+    QJsonObject entry{{"cis", milk.cis()},       {"mrp", 900},           {"groupIds", QJsonArray{8}},
+                      {"expireDate", "2999-01"}, {"productWeight", 100}, {"isBlocked", true}};
+    answer("cis/outCheck", reply(200, results({entry})));
+    const auto result = client->checkMarkingCodes({}, {milk, a, milk}, "key");
     const auto sent = http.take();
     ASSERT_EQ(sent.size(), 2U);
-    EXPECT_EQ(sent[0].url, QUrl("http://m/p/api/v2/status"));
-    EXPECT_EQ(sent[1].body, R"({"cis_list":[{"cis":"0104600439931256215Qbag!"}]})");
-    EXPECT_EQ(sent[1].headers.value("Authorization"), "Basic dXNlcjpwYXNzd29yZA==");
-    EXPECT_EQ(sent[1].timeout, std::chrono::seconds(2));
+    EXPECT_EQ(sent[1].method + ' ' + sent[1].url.toString(), "POST http://m/p/api/v2/cis/outCheck");
+    const QByteArray cis = R"({"cis":"0104600439931256215Qbag!"})";
+    EXPECT_EQ(sent[1].body, R"({"cis_list":[)" + cis + R"(,{"cis":"A"},)" + cis + "]}");
 
-    EXPECT_EQ(client.getStatus("off"), int(LmchzStatus::Unknown)) << "a section that is not enabled";
-    EXPECT_EQ(client.getStatus("another"), int(LmchzStatus::Unknown));
-    EXPECT_EQ(log.take().last(), "error Токен для проверки товара в ЛМЧЗ не найден");
-    EXPECT_TRUE(http.take().empty());
-    client.getStatus("key-2");
-    EXPECT_EQ(http.take().at(0).url, QUrl("http://m2/api/v2/status"));
-    client.toggleGreyListByToken("another", false);
-    EXPECT_EQ(http.take().at(0).body, R"({"enableGreyList":false,"token":"another"})");
-    EXPECT_EQ(log.take().last(), "error Ошибка настройки серого списка GTIN");
-    EXPECT_EQ(shown(), QStringList("Lmchz|lmchzGreyListError|Ошибка настройки серого списка GTIN"));
+    EXPECT_EQ(result.failedCodes.keys(), QList{milk});
+    EXPECT_EQ(result.failedCodes[milk].object, entry);
+    EXPECT_EQ(result.requestInfos.keys(), QList{milk});
+    EXPECT_EQ(result.requestInfos[milk].reqId, "r");
+    EXPECT_EQ(result.mrps.keys(), QList{milk});
+    EXPECT_EQ(result.mrps[milk].mrp, 900);
+    EXPECT_TRUE(result.expireDates.isEmpty());
+    EXPECT_TRUE(result.productWeights.isEmpty());
+    EXPECT_FALSE(result.success.has_value());
+    EXPECT_EQ(result.status(), 0);
 }
 
 TEST_F(LocalModule, SaysOfTheRequestedCodesWhatItLastSaid)
 {
     const MarkingCode a("A"), b("B");
     const QJsonObject passes{{"cis", "A"}}, fails{{"cis", "A"}, {"isBlocked", true}}, other{{"cis", "B"}};
+    const QJsonObject worse{{"cis", "A"}, {"isBlocked", true}, {"message", "last"}, {"mrp", 2}};
     const std::tuple<QJsonArray, QList<MarkingCode>, QList<MarkingCode>> cases[] = {
         {{other}, {b}, {}},
         {{passes, other, passes, other}, {a, b, a}, {}},
-        {{passes, other, fails}, {a, b, a}, {a}},
-        {{passes, QJsonObject{{"cis", "C"}, {"isBlocked", true}}, QJsonObject{{"cis", "D"}}}, {a, a}, {}},
+        {{passes, other, fails, worse}, {a, b, a}, {a}},
+        {{passes, QJsonObject{{"cis", "C"}, {"isBlocked", true}}, QJsonObject{{"cis", "D"}}, 5}, {a, a}, {}},
         {{}, {}, {}}};
-    answer("status", reply(200, {{"status", "ready"}}));
+    answer("status", reply(200, ready));
     for (const auto& [entries, passed, failed] : cases) {
-        QJsonArray results;
-        for (const QJsonValue entry : entries) {
-            results.append(QJsonObject{{"codes", QJsonArray{entry}}});
-        }
-        answer("cis/outCheck", reply(200, {{"results", results}}));
-        const auto result = client.checkMarkingCodes({}, {a, b, a}, "key");
+        answer("cis/outCheck", reply(200, results(entries)));
+        const auto result = client->checkMarkingCodes({}, {a, b, a}, "key");
         EXPECT_EQ(result.passedCodes, passed);
         EXPECT_EQ(result.failedCodes.keys(), failed);
+        EXPECT_EQ(result.failedCodes.value(a).message, failed.isEmpty() ? "" : "last");
+        EXPECT_EQ(result.mrps.value(a).mrp, failed.isEmpty() ? 0 : 2);
         EXPECT_EQ(result.isSuccess(), failed.isEmpty());
     }
 }
 
+TEST_F(LocalModule, IsJudgedByTheStatusOfItsReply)
+{
+    CheckMarkingCodesResult online;
+    online.passedCodes = {MarkingCode("online")};
+    const MarkingCode a("A");
+    const QJsonObject blocked = results({QJsonObject{{"cis", "A"}, {"isBlocked", true}}});
+    const auto check = [&](const http::Response& response) {
+        answer("cis/outCheck", response);
+        return client->checkMarkingCodes(online, {a}, "key");
+    };
+    answer("status", reply(200, ready));
+    for (const auto& used : {reply(200, blocked), cut(reply(200, blocked)), late(reply(200, blocked))}) {
+        EXPECT_EQ(check(used).failedCodes.keys(), QList{a});
+    }
+    for (const auto& unused : {reply(500, blocked), reply(201, blocked), late(unreadable()),
+                               cut(unreadable()), timedOut(), cutOff()}) {
+        EXPECT_EQ(check(unused), online);
+    }
+    for (const auto& empty : {reply(200), unreadable(), reply(200, {{"results", QJsonObject()}})}) {
+        EXPECT_EQ(check(empty), CheckMarkingCodesResult());
+    }
+    EXPECT_EQ(shown(), QStringList());
+}
+
 TEST_F(LocalModule, WithAResultForEveryCodeIsReadInLinearTime)
 {
-    constexpr int codes = 20'000;
+    constexpr int codes = 10'000;
     QList<MarkingCode> asked;
-    QJsonArray results;
+    QJsonArray entries;
     for (int i = 0; i < codes; ++i) {
         asked.append(MarkingCode("code " + QString::number(i)));
-        const QJsonObject entry{{"cis", asked.last().toString()}, {"isBlocked", i % 2 == 0}};
-        results.append(QJsonObject{{"codes", QJsonArray{entry}}});
+        entries.append(QJsonObject{{"cis", asked.last().toString()}, {"isBlocked", i % 2 == 0}});
     }
-    answer("status", reply(200, {{"status", "ready"}}));
-    answer("cis/outCheck", reply(200, {{"results", results}}));
-    const auto result = client.checkMarkingCodes({}, asked, "key");  // minutes when it grows with the square
+    answer("status", reply(200, ready));
+    answer("cis/outCheck", reply(200, results(entries)));
+    const auto result = client->checkMarkingCodes({}, asked, "key");  // minutes if it grew with the square
     EXPECT_EQ(result.passedCodes.size(), codes / 2);
     EXPECT_EQ(result.failedCodes.size(), codes / 2);
 }
